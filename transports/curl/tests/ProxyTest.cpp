@@ -1,0 +1,177 @@
+#include "TestClient.h"
+
+#include <optional>
+
+namespace foundation::httpclient_curl::testing {
+namespace {
+
+// Answers every question with the next of its credentials, then declines.
+class ScriptedPrompt : public ProxyCredentialPrompt {
+public:
+    explicit ScriptedPrompt(std::vector<ProxyCredentials> answers) : answers_(std::move(answers)) {}
+
+    std::optional<ProxyCredentials> promptForCredentials(bool previousAttemptFailed,
+                                                         int remainingAttempts,
+                                                         std::int64_t timeoutMs) override {
+        questions.push_back(std::to_string(previousAttemptFailed) + " " +
+                            std::to_string(remainingAttempts) + " " + std::to_string(timeoutMs));
+        return questions.size() <= answers_.size() ? std::optional(answers_[questions.size() - 1])
+                                                   : std::nullopt;
+    }
+
+    std::vector<std::string> questions;
+
+private:
+    std::vector<ProxyCredentials> answers_;
+};
+
+// "user:right" in Base64.
+const std::string rightLogin = "Basic dXNlcjpyaWdodA==";
+
+void answerAsProxy(const ReceivedRequest& request, Connection& connection) {
+    if (request.header("Proxy-Authorization") == rightLogin) {
+        connection.sendResponse(200, "OK", {}, "through");
+    } else {
+        connection.sendResponse(407, "Who", {{"Proxy-Authenticate", "Basic realm=\"x\""}}, "login");
+    }
+}
+
+class ProxyTest : public BothRoads {
+protected:
+    static ClientConfiguration through(const LoopbackServer& proxy) {
+        ClientConfiguration configuration = plainConfiguration();
+        Access::setProxyUrl(configuration, "http://127.0.0.1:" + std::to_string(proxy.port()));
+        return configuration;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Roads,
+                         ProxyTest,
+                         ::testing::Values(Road::Synchronous, Road::Asynchronous),
+                         roadName);
+
+TEST_P(ProxyTest, SendsRequestsThroughTheConfiguredProxy) {
+    LoopbackServer proxy([](const ReceivedRequest&, Connection& connection) {
+        connection.sendResponse(200, "OK", {}, "through");
+    });
+    TestClient client;
+    client->setClientConfiguration(through(proxy));
+    const Outcome outcome = client.get("http://somewhere.invalid/x?y", GetParam());
+    ASSERT_EQ(outcome.error, nullptr) << outcome.message();
+    EXPECT_EQ(outcome.body(), "through");
+    EXPECT_EQ(proxy.requests().front().target, "http://somewhere.invalid/x?y");
+    EXPECT_FALSE(outcome.response.hasHeader("QZ-Internal-Proxy-Info"));
+}
+
+TEST_P(ProxyTest, DeliversARefusalWithTheProxyNamed) {
+    LoopbackServer proxy(answerAsProxy);
+    TestClient client;
+    client->setClientConfiguration(through(proxy).withProxyAuthenticationStrategy(
+        [](const HttpResponse&, const std::exception_ptr&, int) { return false; }));
+    const Outcome outcome = client.get("http://somewhere.invalid/", GetParam());
+    ASSERT_EQ(outcome.error, nullptr) << outcome.message();
+    EXPECT_EQ(outcome.code(), HttpResponseCode::ProxyAuthenticationRequired);
+    EXPECT_EQ(outcome.response.getHeaderValue("QZ-Internal-Proxy-Info"),
+              "127.0.0.1:" + std::to_string(proxy.port()));
+    EXPECT_EQ(outcome.body(), "login");
+}
+
+TEST_P(ProxyTest, RefusalWithoutAProxyNamesNone) {
+    LoopbackServer server(answerAsProxy);
+    TestClient client;
+    client->setClientConfiguration(plainConfiguration().withProxyAuthenticationStrategy(
+        [](const HttpResponse&, const std::exception_ptr&, int) { return false; }));
+    const Outcome outcome = client.get(server.url(), GetParam());
+    EXPECT_EQ(outcome.code(), HttpResponseCode::ProxyAuthenticationRequired);
+    EXPECT_FALSE(outcome.response.hasHeader("QZ-Internal-Proxy-Info"));
+}
+
+TEST_P(ProxyTest, AsksForCredentialsUntilTheyFit) {
+    LoopbackServer proxy(answerAsProxy);
+    auto prompt = std::make_shared<ScriptedPrompt>(
+        std::vector<ProxyCredentials>{{"user", "wrong"}, {"user", "right"}});
+    TestClient client(prompt);
+    client->setClientConfiguration(through(proxy));
+    const Outcome outcome = client.get("http://somewhere.invalid/", GetParam());
+    ASSERT_EQ(outcome.error, nullptr) << outcome.message();
+    EXPECT_EQ(outcome.body(), "through");
+    EXPECT_EQ(prompt->questions, (std::vector<std::string>{"0 3 120000", "1 2 120000"}));
+    // Remembered for the next request.
+    EXPECT_EQ(client.get("http://somewhere.invalid/", GetParam()).body(), "through");
+    EXPECT_EQ(prompt->questions.size(), 2U);
+}
+
+TEST_P(ProxyTest, SendsTheRequestBodyAgainWithTheCredentials) {
+    LoopbackServer proxy(answerAsProxy);
+    TestClient client(
+        std::make_shared<ScriptedPrompt>(std::vector<ProxyCredentials>{{"user", "right"}}));
+    client->setClientConfiguration(through(proxy));
+    HttpRequest request(HttpMethod::POST, "http://somewhere.invalid/", {});
+    request.setRequestBody("payload");
+    EXPECT_EQ(client.run(std::move(request), GetParam()).body(), "through");
+    EXPECT_EQ(proxy.requests().back().body, "payload");
+}
+
+TEST_P(ProxyTest, UsesTheCredentialsOfTheProxyUrlAndKeepsThemSecret) {
+    LoopbackServer proxy(answerAsProxy);
+    TestClient client;
+    ClientConfiguration configuration = plainConfiguration();
+    Access::setProxyUrl(configuration,
+                        "http://user:right@127.0.0.1:" + std::to_string(proxy.port()));
+    client->setClientConfiguration(configuration);
+    EXPECT_EQ(client.get("http://somewhere.invalid/", GetParam()).body(), "through");
+    Access::setProxyUrl(configuration, "http://user:secret@bad host/");
+    client->setClientConfiguration(configuration);
+    EXPECT_EQ(client.get("http://somewhere.invalid/", GetParam()).message(),
+              "The URL of the proxy is malformed");
+}
+
+TEST_P(ProxyTest, DeliversTheRefusalOfATunnel) {
+    LoopbackServer proxy(answerAsProxy);
+    TestClient client;
+    client->setClientConfiguration(through(proxy).withProxyAuthenticationStrategy(
+        [](const HttpResponse&, const std::exception_ptr&, int) { return false; }));
+    const Outcome outcome = client.get("https://somewhere.invalid/", GetParam());
+    ASSERT_EQ(outcome.error, nullptr) << outcome.message();
+    EXPECT_EQ(outcome.code(), HttpResponseCode::ProxyAuthenticationRequired);
+    EXPECT_EQ(outcome.response.getHeaderValue("Proxy-Authenticate"), "Basic realm=\"x\"");
+    EXPECT_TRUE(outcome.response.hasHeader("QZ-Internal-Proxy-Info"));
+    EXPECT_EQ(proxy.requests().front().method, "CONNECT");
+}
+
+TEST_P(ProxyTest, OtherRefusalsOfATunnelAreFailures) {
+    LoopbackServer proxy([](const ReceivedRequest&, Connection& connection) {
+        connection.sendResponse(403, "Never", {}, "no");
+    });
+    TestClient client;
+    std::vector<Attempt> attempts;
+    client->setClientConfiguration(through(proxy).withRetryStrategy(
+        recordingStrategy(attempts, [](const Attempt&, int) { return false; })));
+    const Outcome outcome = client.get("https://somewhere.invalid/?secret", GetParam());
+    EXPECT_TRUE(holds<HttpRequestFailedException>(outcome.error));
+    EXPECT_EQ(outcome.message(),
+              "GET https://somewhere.invalid/: Proxy refused the tunnel: 403 Never");
+    ASSERT_EQ(attempts.size(), 1U);
+    EXPECT_EQ(attempts[0].code, HttpResponseCode::RequestNotMade);
+}
+
+TEST(ProxyEnvironmentTest, UsesTheProxyOfTheEnvironmentAsItWasAtTheStart) {
+    LoopbackServer proxy([](const ReceivedRequest&, Connection& connection) {
+        connection.sendResponse(200, "OK", {}, "through");
+    });
+    LoopbackServer direct([](const ReceivedRequest&, Connection& connection) {
+        connection.sendResponse(200, "OK", {}, "direct");
+    });
+    ::setenv("http_proxy", ("127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+    ::setenv("no_proxy", "example.invalid, 127.0.0.1", 1);
+    TestClient client;
+    ::unsetenv("http_proxy");
+    ::unsetenv("no_proxy");
+    client->setClientConfiguration(plainConfiguration());
+    EXPECT_EQ(client.get("http://somewhere.invalid/").body(), "through");
+    EXPECT_EQ(client.get(direct.url()).body(), "direct");
+    EXPECT_TRUE(client.get("http://a.example.invalid/").error != nullptr);
+    EXPECT_EQ(client.get("http://notexample.invalid/").body(), "through");
+}
+
+}  // namespace
+}  // namespace foundation::httpclient_curl::testing
