@@ -1,0 +1,230 @@
+// The program itself, as a process: what it sends, what it tells, and what it keeps to itself.
+#include "tests/support/FlakyFileServer.h"
+#include "tests/support/LoopbackServer.h"
+#include "tools/httpclient/tests/HttpclientFixture.h"
+
+namespace foundation::httpclient_tool {
+namespace {
+
+using httpclient_core::testing::Connection;
+using httpclient_core::testing::FlakyFileServer;
+using httpclient_core::testing::LoopbackServer;
+using httpclient_core::testing::ReceivedRequest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class HttpclientRequestsTest : public testing::HttpclientFixture {
+protected:
+    static void echo(const ReceivedRequest& request, Connection& connection) {
+        connection.sendResponse(200, "OK", {{"Content-Type", "text/plain"}},
+                                request.method + " " + request.target + " " + request.body);
+    }
+};
+
+TEST_F(HttpclientRequestsTest, SendsEachMethodWithItsBody) {
+    LoopbackServer server(echo);
+    logs_.write("body", "from a file");
+    const std::string body = "@" + (logs_ / "body").string();
+    EXPECT_EQ(run({"put", server.url("/a"), "-d", body}), 0);
+    EXPECT_EQ(output(), "PUT /a from a file");
+    EXPECT_EQ(run({"post", server.url("/b"), "-d", "literal", "-H", "Content-Type: text/x"}), 0);
+    EXPECT_EQ(output(), "POST /b literal");
+    EXPECT_EQ(run({"patch", server.url("/c"), "-d", ""}), 0);
+    EXPECT_EQ(output(), "PATCH /c ");
+    EXPECT_EQ(run({"delete", server.url("/d")}), 0);
+    EXPECT_EQ(output(), "DELETE /d ");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4U);
+    EXPECT_EQ(requests[0].header("Content-Length"), "11");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(requests[1].headersNamed("Content-Type"), std::vector<std::string>{"text/x"});
+}
+
+TEST_F(HttpclientRequestsTest, SendsStandardInput) {
+    LoopbackServer server(echo);
+    EXPECT_EQ(startCommand({"sh", "-c", "printf 'from a pipe' | \"$0\" post \"$1\" -d @-",
+                            HTTPCLIENT_PROGRAM, server.url("/")},
+                           -1)
+                  ->wait(),
+              0);
+    EXPECT_EQ(output(), "POST / from a pipe");
+    EXPECT_EQ(server.requests().at(0).header("Content-Length"), "11");
+}
+
+TEST_F(HttpclientRequestsTest, SendsAForm) {
+    LoopbackServer server(echo);
+    logs_.write("cat.png", "pixels");
+    EXPECT_EQ(run({"post", server.url(), "-F", "title=My cat", "-F",
+                   "picture=@" + (logs_ / "cat.png").string() + ";type=image/x-cat"}),
+              0);
+    const ReceivedRequest request = server.requests().at(0);
+    EXPECT_THAT(request.header("Content-Type"), ::testing::StartsWith("multipart/form-data; "));
+    EXPECT_THAT(request.body, HasSubstr("name=\"title\"\r\n\r\nMy cat\r\n"));
+    EXPECT_THAT(request.body, HasSubstr("filename=\"cat.png\""));
+    EXPECT_THAT(request.body, HasSubstr("Content-Type: image/x-cat"));
+    EXPECT_THAT(request.body, HasSubstr("\r\n\r\npixels\r\n"));
+}
+
+TEST_F(HttpclientRequestsTest, HeadAsksForTheHeadAlone) {
+    LoopbackServer server(echo);
+    EXPECT_EQ(run({"head", server.url("/x")}), 0);
+    EXPECT_EQ(server.requests().at(0).method, "HEAD");
+    EXPECT_THAT(output(), ::testing::StartsWith("HTTP 200 OK\nContent-Type: text/plain\n"));
+    EXPECT_THAT(output(), ::testing::EndsWith("\n\n"));
+}
+
+TEST_F(HttpclientRequestsTest, SpeaksThroughAUnixSocket) {
+    const std::filesystem::path path = logs_ / "socket";
+    LoopbackServer server(echo, path);
+    EXPECT_EQ(run({"get", "http://any.test/x", "--unix-socket", path.string()}), 0);
+    EXPECT_EQ(output(), "GET /x ");
+    EXPECT_EQ(server.requests().at(0).header("Host"), "any.test");
+}
+
+TEST_F(HttpclientRequestsTest, FollowsAsManyRedirectsAsAllowed) {
+    LoopbackServer server([](const ReceivedRequest& request, Connection& connection) {
+        const int hop = std::stoi(request.target.substr(1));
+        if (hop == 3) {
+            connection.sendResponse(200, "OK", {}, "there");
+        } else {
+            connection.sendResponse(302, "Found", {{"Location", "/" + std::to_string(hop + 1)}},
+                                    "a page");
+        }
+    });
+    EXPECT_EQ(run({"get", server.url("/0")}), 0);
+    EXPECT_EQ(output(), "there");
+    EXPECT_EQ(run({"get", server.url("/0"), "--max-redirects", "2"}), 6);
+    expectOneLine("Maximum number of redirects \\(2\\) reached.*--max-redirects");
+    EXPECT_EQ(output(), "");
+    EXPECT_EQ(run({"get", server.url("/0"), "--max-redirects", "0"}), 3);
+    expectOneLine("HTTP status 302 Found");
+    EXPECT_EQ(output(), "");
+}
+
+TEST_F(HttpclientRequestsTest, ServerErrorsAreFiveAfterTheRetries) {
+    LoopbackServer server([](const ReceivedRequest&, Connection& connection) {
+        connection.sendResponse(503, "Busy", {}, "page");
+    });
+    EXPECT_EQ(run({"get", server.url(), "--retries", "1"}), 5);
+    expectOneLine("HTTP status 503 Busy");
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(output(), "");
+}
+
+TEST_F(HttpclientRequestsTest, SilenceIsTwo) {
+    LoopbackServer server(
+        [](const ReceivedRequest&, Connection& connection) { connection.waitForPeerToClose(); });
+    EXPECT_EQ(run({"get", server.url(), "--retries", "0", "--idle-timeout", "0.2"}), 2);
+    expectOneLine("timed out; try again");
+}
+
+TEST_F(HttpclientRequestsTest, SeveralUrlsAtOnceGoToAFileEach) {
+    LoopbackServer server([](const ReceivedRequest& request, Connection& connection) {
+        // Each answer waits for the others to be asked for.
+        connection.pause(std::chrono::milliseconds(20));
+        connection.sendResponse(request.target == "/3" ? 404 : 200, "-", {},
+                                std::string(100'000, request.target[1]));
+    });
+    std::string command = "cd \"$1\" && exec \"$0\" get -O --parallel 4";
+    for (int number = 0; number < 8; ++number) {
+        command += " " + server.url("/" + std::to_string(number));
+    }
+    EXPECT_EQ(startCommand({"sh", "-c", command, HTTPCLIENT_PROGRAM, folder_.path()}, -1)->wait(),
+              4);
+    expectOneLine("/3: HTTP status 404");
+    EXPECT_THAT(folder_.names(), ElementsAre("0", "1", "2", "4", "5", "6", "7"));
+    for (const std::string& name : folder_.names()) {
+        EXPECT_TRUE(folder_.read(name) == std::string(100'000, name[0])) << name;
+    }
+}
+
+TEST_F(HttpclientRequestsTest, AnIncompletePipeIsExactAfterARestartWithoutRanges) {
+    const std::string content(1'000'000, 'c');
+    LoopbackServer server([&content](const ReceivedRequest& request, Connection& connection) {
+        if (request.number < 3) {
+            connection.send(
+                "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" +
+                content.substr(0, static_cast<std::size_t>(request.number + 1) * 200'000));
+            connection.close();
+        } else {
+            connection.sendResponse(200, "OK", {}, content);
+        }
+    });
+    EXPECT_EQ(run({"get", server.url()}), 0);
+    EXPECT_TRUE(output() == content);
+    EXPECT_EQ(server.requestCount(), 4);
+}
+
+TEST_F(HttpclientRequestsTest, TheProxysRefusalIsEight) {
+    LoopbackServer proxy([](const ReceivedRequest&, Connection& connection) {
+        connection.sendResponse(407, "Proxy Authentication Required",
+                                {{"Proxy-Authenticate", "Basic realm=\"p\""}}, "page");
+    });
+    EXPECT_EQ(startCommand({"setsid", HTTPCLIENT_PROGRAM, "get", "http://origin.test/", "--proxy",
+                            "http://me:canary@127.0.0.1:" + std::to_string(proxy.port())},
+                           -1)
+                  ->wait(),
+              8);
+    EXPECT_THAT(errors(), HasSubstr("HTTP status 407"));
+    EXPECT_THAT(errors(), Not(HasSubstr("canary")));
+    EXPECT_EQ(output(), "");
+}
+
+TEST_F(HttpclientRequestsTest, ExplainTellsTheResumes) {
+    FlakyFileServer::Options options;
+    options.size = 300'000;
+    options.dropAfter = 100'000;
+    options.drops = 1;
+    const FlakyFileServer server(options);
+    EXPECT_EQ(run({"get", server.url(), "--explain"}), 0);
+    EXPECT_TRUE(output() == server.content());
+    EXPECT_THAT(errors(), ::testing::ContainsRegex("\\* attempt 1: GET [^ ]+: status 200, transfer "
+                                                   "closed[^\n]*; 100000 bytes received, 0 kept, 0 "
+                                                   "thrown away, version \"v1-300000\";"));
+    EXPECT_THAT(errors(), ::testing::ContainsRegex("\\* waits 0\\.[0-9] s \\(back-off\\) before "
+                                                   "attempt 2: "));
+    EXPECT_THAT(errors(),
+                ::testing::ContainsRegex("\\* attempt 2: GET [^ ]+: status 206; 200000 bytes "
+                                         "received, 100000 kept, 0 thrown away, resumed"));
+}
+
+// What no output may hold, at full verbosity, with a redirect to another origin and a retry on the way.
+TEST_F(HttpclientRequestsTest, SecretsAreInNoOutput) {
+    LoopbackServer other([](const ReceivedRequest& request, Connection& connection) {
+        if (request.number == 0) {
+            connection.sendResponse(503, "Busy",
+                                    {{"Set-Cookie", "s=canary"}, {"X-Secret", "canary"}}, "page");
+        } else {
+            connection.sendResponse(200, "OK", {{"Set-Cookie", "s=canary"}, {"ETag", "\"v\""}},
+                                    "body");
+        }
+    });
+    LoopbackServer server([&other](const ReceivedRequest&, Connection& connection) {
+        connection.sendResponse(302, "Found", {{"Location", other.url("/next?k=canary#canary")}});
+    });
+    EXPECT_EQ(run({"get", server.url("/first?key=canary#canary"), "-v", "--explain", "--json", "-o",
+                   file(), "-H", "Authorization: Bearer canary", "-H", "Cookie: c=canary", "-H",
+                   "X-Api-Key: canary", "-H", "X-Other: canary", "-H",
+                   "Proxy-Authorization: Basic canary"}),
+              0);
+    EXPECT_EQ(folder_.read("f"), "body");
+    EXPECT_THAT(errors(), HasSubstr("* > Authorization: (hidden)"));
+    EXPECT_THAT(errors(), HasSubstr("* attempt 2"));
+    EXPECT_THAT(output(), HasSubstr("\"attempts\""));
+    EXPECT_THAT(errors() + output(), Not(HasSubstr("canary")));
+    for (const ReceivedRequest& request : other.requests()) {
+        for (const auto& [name, value] : request.headers) {
+            EXPECT_TRUE(value.find("canary") == std::string::npos || name == "X-Other") << name;
+        }
+    }
+    EXPECT_EQ(run({"get", "http://me:canary@127.0.0.1/", "-v"}), 64);
+    EXPECT_THAT(errors(), Not(HasSubstr("canary")));
+    EXPECT_EQ(run({"get", "http://127.0.0.1:1/?canary", "-v", "--explain", "--retries", "1",
+                   "--proxy", "http://me:canary@127.0.0.1:1/"}),
+              1);
+    EXPECT_THAT(errors(), Not(HasSubstr("canary")));
+}
+
+}  // namespace
+}  // namespace foundation::httpclient_tool
