@@ -409,5 +409,63 @@ TEST(ProxyEnvironmentTest, UsesTheProxyOfTheEnvironmentAsItWasAtTheStart) {
     EXPECT_EQ(client.get("http://notexample.invalid/").body(), "through");
 }
 
+// libcurl would look into it itself.
+TEST(ProxyEnvironmentTest, EnvironmentOfTheMomentCountsForNothing) {
+    LoopbackServer proxy([](const ReceivedRequest&, Connection& connection) {
+        connection.sendResponse(200, "OK", {}, "through");
+    });
+    LoopbackServer direct([](const ReceivedRequest&, Connection& connection) {
+        connection.sendResponse(200, "OK", {}, "direct");
+    });
+    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+    TestClient client;
+    client->setClientConfiguration(plainConfiguration());
+    ::setenv("http_proxy", proxyUrl.c_str(), 1);
+    ::setenv("all_proxy", proxyUrl.c_str(), 1);
+    EXPECT_EQ(client.get(direct.url()).body(), "direct");
+    ::unsetenv("http_proxy");
+    ::unsetenv("all_proxy");
+    ClientConfiguration configuration = plainConfiguration();
+    Access::setProxyUrl(configuration, proxyUrl);
+    client->setClientConfiguration(configuration);
+    ::setenv("no_proxy", "*", 1);
+    EXPECT_EQ(client.get(direct.url()).body(), "through");
+    ::unsetenv("no_proxy");
+}
+
+TEST(ProxyEnvironmentTest, EachHopOfARedirectHasItsOwnProxy) {
+    LoopbackServer direct([](const ReceivedRequest& request, Connection& connection) {
+        if (request.target == "/away") {
+            connection.sendResponse(302, "R", {{"Location", "http://somewhere.invalid/"}});
+        } else {
+            connection.sendResponse(200, "OK", {}, "direct");
+        }
+    });
+    LoopbackServer proxy([&direct](const ReceivedRequest& request, Connection& connection) {
+        if (!request.hasHeader("Proxy-Authorization")) {
+            connection.sendResponse(407, "Who", {{"Proxy-Authenticate", "Basic realm=\"x\""}});
+        } else if (request.target.ends_with("/back")) {
+            connection.sendResponse(302, "R", {{"Location", direct.url("/end")}});
+        } else {
+            connection.sendResponse(200, "OK", {}, "through");
+        }
+    });
+    ::setenv("http_proxy", ("http://user:right@127.0.0.1:" + std::to_string(proxy.port())).c_str(),
+             1);
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    TestClient client;
+    ::unsetenv("http_proxy");
+    ::unsetenv("no_proxy");
+    client->setClientConfiguration(plainConfiguration());
+    for (const Road road : {Road::Synchronous, Road::Asynchronous}) {
+        EXPECT_EQ(client.get(direct.url("/away"), road).body(), "through");
+        EXPECT_EQ(client.get("http://somewhere.invalid/back", road).body(), "direct");
+    }
+    for (const ReceivedRequest& request : direct.requests()) {
+        EXPECT_FALSE(request.hasHeader("Proxy-Authorization")) << request.target;
+        EXPECT_TRUE(request.target.starts_with('/')) << request.target;
+    }
+}
+
 }  // namespace
 }  // namespace foundation::httpclient_curl::testing
