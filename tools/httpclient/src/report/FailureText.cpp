@@ -20,7 +20,27 @@ struct Advice {
     const char* text;
 };
 
-const char* const tryLater = "try again later, or with more --retries";
+const char* tryLater(const RequestFacts& facts) {
+    return facts.isRepeated ? "try again later, or with more --retries" : "try again later";
+}
+
+struct Hint {
+    std::string_view part;  ///< Of the text of a failure that passes with no retry.
+    const char* text;
+};
+
+constexpr std::array<Hint, 10> hints = {{
+    {"Request body ended after", "check the body and the header Content-Length"},
+    {"of the request is no length", "check the header Content-Length"},
+    {"two different Content-Length headers", "check the header Content-Length"},
+    {"of the request is no token", "check the headers"},
+    {"names no usable URL", "check the URL"},
+    {"has no clear host", "check the URL"},
+    {"is neither http nor https", "the server sends elsewhere; check the URL"},
+    {"The URL of the proxy", "check --proxy, or the proxy that the environment names"},
+    {"The scheme of the proxy", "check --proxy, or the proxy that the environment names"},
+    {"annot read the file part", "check the file"},
+}};
 
 // The transport ends the text of a failure that libcurl found with "(libcurl N)"; 0 without it.
 std::int64_t libcurlNumber(std::string_view text) {
@@ -42,13 +62,18 @@ bool isAboutTls(std::int64_t number) {
     return number == 82 || std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
 
-Advice adviceFor(std::string_view text) {
+Advice adviceFor(std::string_view text, const RequestFacts& facts) {
     const std::int64_t number = libcurlNumber(text);
     if (isAboutTls(number)) {
         return {ExitCode::Tls, "check the host name, or name the right certificates with --cacert"};
     }
     if (text.find("Maximum number of redirects") != std::string_view::npos) {
         return {ExitCode::TooManyRedirects, "check the URL, or allow more with --max-redirects"};
+    }
+    for (const Hint& hint : hints) {
+        if (text.find(hint.part) != std::string_view::npos) {
+            return {ExitCode::Failed, hint.text};
+        }
     }
     switch (number) {
         case 1:
@@ -59,13 +84,37 @@ Advice adviceFor(std::string_view text) {
         case 6:
             return {ExitCode::Failed, "check the host name and the network"};
         case 7:
-            return {ExitCode::Failed, "check host and port, or try again later"};
+            return {ExitCode::Failed, facts.usesSocket ? "check the path of --unix-socket"
+                                                       : "check host and port, or try again later"};
         default:
-            return {ExitCode::Failed, tryLater};
+            return {ExitCode::Failed, tryLater(facts)};
     }
 }
 
-Advice adviceFor(const HttpResponse& response) {
+const char* adviceForRedirection(const HttpResponse& response) {
+    if (response.getResponseCode() == HttpResponseCode::NotModified) {
+        return "to get it all the same, leave out If-None-Match and If-Modified-Since";
+    }
+    return response.hasHeader("Location")
+               ? "ask for the URL it names, or allow more --max-redirects"
+               : "it names no other URL; check the URL";
+}
+
+const char* adviceForServerError(HttpResponseCode code, const RequestFacts& facts) {
+    constexpr HttpResponseCode networkAuthenticationRequired{511};
+    switch (code) {
+        case HttpResponseCode::NotImplemented:
+        case HttpResponseCode::HTTPVersionNotSupported:
+        case HttpResponseCode::NotExtended:
+            return "the server cannot do that; check the request";
+        case networkAuthenticationRequired:
+            return "log in to the network first";
+        default:
+            return tryLater(facts);
+    }
+}
+
+Advice adviceFor(const HttpResponse& response, const RequestFacts& facts) {
     const HttpResponseCode code = response.getResponseCode();
     const bool isProxys = response.hasHeader("QZ-Internal-Proxy-Info");
     if (code == HttpResponseCode::ProxyAuthenticationRequired && isProxys) {
@@ -74,10 +123,10 @@ Advice adviceFor(const HttpResponse& response) {
             "give the right user name and password, as in --proxy http://USER:PASSWORD@HOST:PORT"};
     }
     if (isRedirection(code)) {
-        return {ExitCode::Redirection, "ask for the URL it names, or allow more --max-redirects"};
+        return {ExitCode::Redirection, adviceForRedirection(response)};
     }
     if (isServerError(code)) {
-        return {ExitCode::ServerError, tryLater};
+        return {ExitCode::ServerError, adviceForServerError(code, facts)};
     }
     switch (code) {
         case HttpResponseCode::Unauthorized:
@@ -89,14 +138,15 @@ Advice adviceFor(const HttpResponse& response) {
             return {ExitCode::ClientError, "check the URL"};
         case HttpResponseCode::RequestTimeout:
         case HttpResponseCode::TooManyRequests:
-            return {ExitCode::ClientError, tryLater};
+            return {ExitCode::ClientError, tryLater(facts)};
         default:
             return {isClientError(code) ? ExitCode::ClientError : ExitCode::Failed,
                     "check the request; -i shows the answer's headers"};
     }
 }
 
-Failure failureFor(const std::exception_ptr& error, const std::string& url) {
+Failure failureFor(const std::exception_ptr& error, const RequestFacts& facts) {
+    const std::string& url = facts.url;
     try {
         std::rethrow_exception(error);
     } catch (const Failure& failure) {
@@ -110,7 +160,7 @@ Failure failureFor(const std::exception_ptr& error, const std::string& url) {
         return {ExitCode::Failed, url + ": cancelled; try again"};
     } catch (const HttpRequestFailedException& failure) {
         const std::string text = failure.what();
-        const Advice advice = adviceFor(text);
+        const Advice advice = adviceFor(text, facts);
         // What libcurl found names the URL; what was found in the answer does not.
         const bool namesPlace = text.find("://") != std::string::npos;
         return {advice.code, (namesPlace ? text : url + ": " + text) + "; " + advice.text};
@@ -127,13 +177,14 @@ bool isSuccessful(const Outcome& outcome) noexcept {
     return outcome.error == nullptr && isSuccess(outcome.response.getResponseCode());
 }
 
-Failure failureFor(const Outcome& outcome, const std::string& url) {
+Failure failureFor(const Outcome& outcome, const RequestFacts& facts) {
     if (outcome.error != nullptr) {
-        return failureFor(outcome.error, url);
+        return failureFor(outcome.error, facts);
     }
-    const Advice advice = adviceFor(outcome.response);
-    return {advice.code, url + ": HTTP status " + to_string(outcome.response.getResponseCode()) +
-                             " " + outcome.response.getResponseCodeReason() + "; " + advice.text};
+    const Advice advice = adviceFor(outcome.response, facts);
+    return {advice.code, facts.url + ": HTTP status " +
+                             to_string(outcome.response.getResponseCode()) + " " +
+                             outcome.response.getResponseCodeReason() + "; " + advice.text};
 }
 
 }  // namespace foundation::httpclient_tool
