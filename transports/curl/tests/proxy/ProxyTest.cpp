@@ -450,6 +450,49 @@ TEST(ProxyReplayTest, APostThatFollowsARefusalIsNotSentTwice) {
     EXPECT_EQ(bodies, 1);
 }
 
+// libcurl answers the refusal by itself; nobody else is to hear of it.
+TEST_P(ProxyTest, RefusalThatLibcurlAnswersLeavesNoTrace) {
+    LoopbackServer proxy([](const ReceivedRequest& request, Connection& connection) {
+        if (request.hasHeader("Proxy-Authorization")) {
+            connection.sendResponse(200, "OK", {}, "through");
+        } else {
+            connection.sendResponse(
+                407, "Who", {{"Proxy-Authenticate", R"(Digest realm="x", nonce="n")"}}, "login");
+        }
+    });
+    Counter attempts;
+    CurlClientOptions options;
+    options.attemptObserver = [&attempts](const AttemptReport&) { attempts.add(); };
+    TestClient client(std::move(options));
+    ClientConfiguration configuration = plainConfiguration();
+    Access::setProxyUrl(configuration, "http://ann:pw@127.0.0.1:" + std::to_string(proxy.port()));
+    client->setClientConfiguration(configuration);
+    int changes = 0;
+    HttpRequest request(HttpMethod::GET, "http://a.invalid/", {});
+    request.setPreRespCodeAndHeadersCallback([&changes] { ++changes; });
+    const Outcome outcome = client.run(std::move(request), GetParam());
+    ASSERT_EQ(outcome.error, nullptr) << outcome.message();
+    EXPECT_EQ(outcome.body(), "through");
+    EXPECT_EQ(attempts.value(), 1);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_P(ProxyTest, CredentialsOfTheStoreGoBeforeThoseOfTheProxyUrl) {
+    LoopbackServer proxy(answerAsProxy);
+    auto prompt =
+        std::make_shared<ScriptedPrompt>(std::vector<ProxyCredentials>{{"user", "right"}});
+    TestClient client(prompt);
+    ClientConfiguration configuration = plainConfiguration();
+    Access::setProxyUrl(configuration,
+                        "http://user:wrong@127.0.0.1:" + std::to_string(proxy.port()));
+    client->setClientConfiguration(configuration);
+    EXPECT_EQ(client.get("http://somewhere.invalid/", GetParam()).body(), "through");
+    const int requests = proxy.requestCount();
+    EXPECT_EQ(client.get("http://somewhere.invalid/", GetParam()).body(), "through");
+    EXPECT_EQ(proxy.requestCount(), requests + 1);
+    EXPECT_EQ(prompt->questions.size(), 1U);
+}
+
 // Keeps the user busy until the test lets go.
 class BusyPrompt final : public ProxyCredentialPrompt {
 public:
