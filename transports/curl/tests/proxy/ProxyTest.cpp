@@ -477,6 +477,29 @@ TEST_P(ProxyTest, RefusalThatLibcurlAnswersLeavesNoTrace) {
     EXPECT_EQ(changes, 2);
 }
 
+// In answer to a request and to CONNECT.
+TEST_P(ProxyTest, AProxyThatCallsEveryNonceStaleIsGivenUp) {
+    for (const std::string scheme : {"http", "https"}) {
+        LoopbackServer proxy([](const ReceivedRequest& request, Connection& connection) {
+            connection.sendResponse(
+                407, "No",
+                {{"Proxy-Authenticate", "Digest realm=\"x\", qop=\"auth\", stale=true, nonce=\"" +
+                                            std::to_string(request.number) + "\""}},
+                "page");
+        });
+        TestClient client;
+        ClientConfiguration configuration = plainConfiguration();
+        Access::setProxyUrl(configuration,
+                            "http://ann:secret@127.0.0.1:" + std::to_string(proxy.port()));
+        client->setClientConfiguration(configuration);
+        const Outcome outcome = client.get(scheme + "://somewhere.invalid/", GetParam());
+        EXPECT_TRUE(holds<HttpRequestFailedException>(outcome.error) ||
+                    outcome.code() == HttpResponseCode::ProxyAuthenticationRequired)
+            << outcome.message();
+        EXPECT_LE(proxy.requestCount(), 10) << scheme;
+    }
+}
+
 TEST_P(ProxyTest, CredentialsOfTheStoreGoBeforeThoseOfTheProxyUrl) {
     LoopbackServer proxy(answerAsProxy);
     auto prompt =
